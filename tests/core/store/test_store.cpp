@@ -107,7 +107,13 @@ TEST_P(Store, AQuietRefreshHandsBackWhatItReplaced) {
     StoreFacts facts;
     EXPECT_EQ(desk->ReadIfChanged(&mine, &replaced, &facts), store::Reading::Read);
     EXPECT_EQ(Bytes(mine), Bytes(theirs));
-    EXPECT_EQ(replaced.reserves.size(), 2u);
+    // A server's store fills the records again in place: none replaced.
+    EXPECT_EQ(replaced.reserves.size(), where.kind() == store::Kind::File ? 2u : 0u);
+    // The desk that removed one changes the record after it: still the one it meant.
+    ASSERT_TRUE(Change(*other, &theirs, true, [](RegisterData& d) { d.reserves[1]->m_nFee = 7; }).ok());
+    RegisterData end;
+    ASSERT_TRUE(desk->Read(&end, nullptr).ok());
+    EXPECT_EQ(Bytes(end), Bytes(theirs));
 }
 
 TEST_P(Store, EveryByteOfTextAndTheLimitsOfNumbersComeBackAsTheyWent) {
@@ -149,5 +155,22 @@ TEST_P(Store, AHeldLockIsASharingViolationAfterTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Store, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A server's location as the profile keeps it and the windows show it: no
+// password, whatever way it was given; one key for every name of it.
+TEST(Location, AServerLocationKeepsNoPasswordAndIsTitledNameAtHost) {
+    const store::Location l = store::Location::Parse(
+        "postgresql://desk:s%40cret@db.example:5433/orvalis?register=hall%20A&sslmode=require&password=x");
+    EXPECT_EQ(l.kind(), store::Kind::Server);
+    EXPECT_EQ(l.Text(), "postgresql://desk@db.example:5433/orvalis?register=hall%20A&sslmode=require");
+    EXPECT_EQ(l.Title(), "hall A@db.example");
+    EXPECT_EQ(l.Key(), store::Location::Parse("postgres://db.example:5433/orvalis?sslmode=disable&register=hall A").Key());
+    EXPECT_NE(l.Key(), store::Location::Parse("postgres://db.example:5433/orvalis?register=hall B").Key());
+    EXPECT_EQ(store::Location::Parse("postgresql:///db?host=/run/pg&register=r").Title(), "r@localhost");
+}
 
 }  // namespace
